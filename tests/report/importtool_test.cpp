@@ -1,6 +1,7 @@
 #include "store/stationimport_test.h"
 #include "support/pgcluster.h"
 #include "support/sandbox.h"
+#include "support/smalldisk.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <memory>
 
 namespace {
 struct ToolRun
@@ -69,15 +71,31 @@ private slots:
         QTest::newRow("server without database") << "half server" << "--dbname";
         QTest::newRow("password in the address") << "password" << "~/.pgpass";
         QTest::newRow("unknown option") << "unknown" << "--von";
+        QTest::newRow("empty data folder name") << "empty data" << "--data ist leer";
+        QTest::newRow("stand folder given twice") << "two froms" << "--from ist mehrfach";
+        QTest::newRow("data folder given twice") << "two datas" << "--data ist mehrfach";
+        QTest::newRow("server by address and by option") << "two servers" << "--server ist mehrfach";
+        QTest::newRow("full disk, empty target folder") << "full disk" << "Datenträger ist voll";
     }
     void localFolder()
     {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         Sandbox box;
-        const QString target = box.path("ziel"), stand = box.path("stand");
-        QVERIFY(makeStand(target, {{"Müller", "Ä'; --", 0, 2, 4}}));
+        std::unique_ptr<SmallDisk> disk;
+        if (fault == "full disk") {
+            disk = std::make_unique<SmallDisk>(512);
+            if (!disk->isMounted())
+                QSKIP("a small file system of its own needs root");
+        }
+        const QString target = disk ? disk->filePath("ziel") : box.path("ziel"), stand = box.path("stand");
+        if (disk)
+            QVERIFY(QDir().mkpath(target));   // an empty folder on a full disk
+        else
+            QVERIFY(makeStand(target, {{"Müller", "Ä'; --", 0, 2, 4}}));
         QVERIFY(makeStand(stand, kStand));
+        if (disk)
+            disk->fill();
         if (fault == "broken") {
             QFile f(QDir(stand).filePath("ReakData.sqlite"));
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -87,8 +105,8 @@ private slots:
             QByteArray all;
             for (const char *f : {"PersData.sqlite", "VData.sqlite", "ReakData.sqlite"}) {
                 QFile file(QDir(target).filePath(f));
-                file.open(QIODevice::ReadOnly);
-                all += file.readAll();
+                if (file.open(QIODevice::ReadOnly))
+                    all += file.readAll();
             }
             return all;
         };
@@ -104,6 +122,14 @@ private slots:
             args = QStringList{"--from", stand, "postgresql://u:geheim@127.0.0.1:5432/d"};
         else if (fault == "unknown")
             args << "--von" << stand;
+        else if (fault == "empty data")
+            args = QStringList{"--from", stand, "--data", ""};
+        else if (fault == "two froms")
+            args << "--from" << box.path("anders");
+        else if (fault == "two datas")
+            args << "--data" << box.path("anders");
+        else if (fault == "two servers")
+            args = QStringList{"--from", stand, "postgresql://u@127.0.0.1:5432/d", "--server", "127.0.0.2"};
 
         const ToolRun first = tool(VR_IMPORT_TOOL, args);
         if (!message.isEmpty()) {
@@ -112,6 +138,14 @@ private slots:
             QVERIFY2(!first.err.contains(kEnglish), qPrintable(first.err));
             QVERIFY(first.out.isEmpty());
             QCOMPARE(targetBytes(), before);
+            if (disk) {
+                // No file of the failed import stays to block the next one.
+                QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+                QVERIFY(QFile::remove(disk->filePath("filler")));
+                const ToolRun again = tool(VR_IMPORT_TOOL, args);
+                QVERIFY2(again.code == 0, qPrintable(again.err));
+                QCOMPARE(numbers(again.out), (QList<int>{2, 8, 0}));
+            }
             return;
         }
         QCOMPARE(first.code, 0);
